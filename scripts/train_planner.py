@@ -39,6 +39,11 @@ SIZES = {
 }
 
 
+# Adam's first step when a fit goes on from the current model's weights: a
+# fresh fit's full step would soon undo what many earlier games taught it.
+WARM_RATE = 3e-4
+
+
 def shipped_model_file(rule):
     """The file a model for games under `rule` ships in: the five-rock
     rule's own (with or without no-tick), the one for games without a rule,
@@ -214,6 +219,8 @@ def invocation(args, generation):
         words += ["--window", str(args.window)]
     if args.opponent_inputs:
         words += ["--opponent-inputs"]
+    if args.warm_start:
+        words += ["--warm-start"]
     for option, path in (("--from", args.given_start), ("--previous", args.previous)):
         if path is not None:
             words += [option, describe(os.path.abspath(path))]
@@ -269,12 +276,16 @@ def fit(bin_dir, gen_dir, generation, args, size, current, previous, played):
                for g, name, _, games, match_seed in earlier]
     if args.opponent_inputs:
         header.append("opponent inputs: on")
+    if args.warm_start:
+        header.append(f"warm start: from the weights it started from, --rate {WARM_RATE:g}")
     command = [os.path.join(bin_dir, "planner-train"), "--out", candidate, "--report", report,
                "--seed", str(seed), "--epochs", str(size["epochs"]),
                "--threads", str(max(1, args.concurrency)), "--previous", current,
                "--counts-model", "planner"]
     if args.opponent_inputs:
         command += ["--opponent-inputs", "1"]
+    if args.warm_start:
+        command += ["--start", current, "--rate", f"{WARM_RATE:g}"]
     for record in [r for _, _, r, _, _ in earlier] + [r for _, r, _, _ in played]:
         command += ["--record", record]
     for line in header:
@@ -403,6 +414,10 @@ def main():
     parser.add_argument("--opponent-inputs", action="store_true",
                         help="fit a model that is told who the planner played (planner-train "
                              "--opponent-inputs 1)")
+    parser.add_argument("--warm-start", action="store_true",
+                        help="fit each candidate from the current model's weights at a smaller "
+                             "step instead of from random ones (the same layers; for a rule or "
+                             "pool whose few games would not teach a fresh model enough)")
     parser.add_argument("--concurrency", type=int, default=os.cpu_count() or 1,
                         help="games at once on this machine (default: the cores)")
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"),

@@ -238,7 +238,7 @@ void for_slices(int threads, const std::function<void(int)>& work) {
 
 ValueNet train_value_net(const std::vector<Example>& examples, const TrainOptions& options,
                          const EpochReport& report) {
-    ValueNet net = initial_net(options);
+    ValueNet net = options.start != nullptr ? *options.start : initial_net(options);
     net.prepare();
     if (examples.empty()) {
         return net;
@@ -289,7 +289,9 @@ ValueNet train_value_net(const std::vector<Example>& examples, const TrainOption
             report(epoch, epoch_loss / static_cast<double>(examples.size()));
         }
     }
-    silence_unseen_inputs(net, examples);
+    if (options.start == nullptr) {
+        silence_unseen_inputs(net, examples);
+    }
     net.prepare();
     return net;
 }

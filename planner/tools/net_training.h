@@ -27,6 +27,11 @@ struct TrainOptions {
     float l2 = 1e-5f;       // weight decay on the weights (not the biases)
     std::uint64_t seed = 1; // the first weights and the order of the examples
     int threads = 1;
+    // A model of the same layers to go on from instead of random weights:
+    // a few games of a new rule or opponent refine what many games taught
+    // it, where a fit of those few alone would forget it. Its weights of
+    // inputs the examples never set stay as it learnt them.
+    const ValueNet* start = nullptr;
 };
 
 // Called after each epoch with its number (from 1) and the mean training

@@ -18,6 +18,7 @@ struct Options {
     std::vector<std::string> records;
     std::string out;
     std::string previous;
+    std::string start;
     std::string report;
     std::string counts_player;
     std::vector<std::string> header;
@@ -125,7 +126,32 @@ std::vector<std::string> opponent_lines(const TrainingData& data, const Split& s
     return lines;
 }
 
-int run(const Options& options) {
+bool read_model(const std::string& path, ValueNet& net) {
+    std::string text;
+    std::string error;
+    if (!read_text(path, text) || !parse_value_net(text, net, error)) {
+        std::cerr << "planner-train: " << path << ": " << (error.empty() ? "cannot read" : error)
+                  << "\n";
+        return false;
+    }
+    return true;
+}
+
+// The layers a fit with these options makes: a start of other layers would
+// be read as if it had them.
+bool fits_layers(const ValueNet& start, const TrainOptions& train, const std::string& path) {
+    std::vector<int> sizes{VALUE_INPUTS};
+    sizes.insert(sizes.end(), train.hidden.begin(), train.hidden.end());
+    sizes.push_back(VALUE_CLASSES);
+    if (start.sizes == sizes) {
+        return true;
+    }
+    std::cerr << "planner-train: --start " << path
+              << ": its layers are not the ones --hidden asks for\n";
+    return false;
+}
+
+int run(Options options) {
     TrainingData data;
     for (const std::string& path : options.records) {
         std::string error;
@@ -135,14 +161,15 @@ int run(const Options& options) {
         }
     }
     ValueNet previous;
-    if (!options.previous.empty()) {
-        std::string text;
-        std::string error;
-        if (!read_text(options.previous, text) || !parse_value_net(text, previous, error)) {
-            std::cerr << "planner-train: " << options.previous << ": "
-                      << (error.empty() ? "cannot read" : error) << "\n";
+    if (!options.previous.empty() && !read_model(options.previous, previous)) {
+        return 2;
+    }
+    ValueNet start;
+    if (!options.start.empty()) {
+        if (!read_model(options.start, start) || !fits_layers(start, options.train, options.start)) {
             return 2;
         }
+        options.train.start = &start;
     }
     const Split parts = split(data, options);
     if (parts.train.empty()) {
@@ -205,6 +232,8 @@ int run_command_line(int argc, char** argv) {
     app.add_option("--out", options.out, "The model file to write")->required();
     app.add_option("--previous", options.previous,
                    "A model file to judge beside the new one on the held-out games");
+    app.add_option("--start", options.start,
+                   "Go on from this model's weights instead of random ones (the same layers)");
     app.add_option("--report", options.report, "Also write the report lines to this file");
     app.add_option("--counts-model", options.counts_player,
                    "Also judge the counts model on the held-out games of this player");
