@@ -179,6 +179,32 @@ TEST(ValueModel, AFitOfGamesThatNameNoOpponentKnowsNone) {
     EXPECT_TRUE(train_value_net(examples, options, nullptr).knows_opponents);
 }
 
+TEST(ValueModel, AFitFromAModelGoesOnFromItsWeights) {
+    // A fit that ignored its start would forget every earlier game, and one
+    // that silenced the opponent inputs its few games never set would value
+    // the engine and the draw player alike.
+    SampleRandom random(19);
+    std::vector<Example> examples;
+    for (int k = 0; k < 64; ++k) {
+        const int thrown = 1 + k % 15;
+        examples.push_back(Example{value_inputs(random_position(random, thrown), thrown), k % VALUE_CLASSES});
+    }
+    const ValueNet start = random_net(5);
+    TrainOptions options;
+    options.hidden = {24, 12};
+    options.epochs = 1;
+    options.rate = 1e-6f;
+    options.start = &start;
+    const ValueNet net = train_value_net(examples, options, nullptr);
+    ASSERT_EQ(net.sizes, start.sizes);
+    EXPECT_TRUE(net.knows_opponents);
+    for (std::size_t l = 0; l < net.weights.size(); ++l) {
+        for (std::size_t k = 0; k < net.weights[l].size(); ++k) {
+            ASSERT_NEAR(net.weights[l][k], start.weights[l][k], 1e-4f) << "layer " << l << ", weight " << k;
+        }
+    }
+}
+
 TEST(ValueModel, EachOpponentIsValuedAsItsInputsSay) {
     // The player values a position against every kind of opponent in one
     // pass; it must give what the inputs of each would, or the planner
