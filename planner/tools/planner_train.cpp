@@ -140,10 +140,7 @@ bool read_model(const std::string& path, ValueNet& net) {
 // The layers a fit with these options makes: a start of other layers would
 // be read as if it had them.
 bool fits_layers(const ValueNet& start, const TrainOptions& train, const std::string& path) {
-    std::vector<int> sizes{VALUE_INPUTS};
-    sizes.insert(sizes.end(), train.hidden.begin(), train.hidden.end());
-    sizes.push_back(VALUE_CLASSES);
-    if (start.sizes == sizes) {
+    if (start.sizes == zero_value_net(train.hidden).sizes) {
         return true;
     }
     std::cerr << "planner-train: --start " << path

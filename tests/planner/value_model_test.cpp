@@ -160,16 +160,22 @@ TEST(ValueModel, PositionsAreLabelledWithTheHammerTeamsScore) {
     EXPECT_EQ(engine_input(data.positions[15], false), 1.0f);
 }
 
-TEST(ValueModel, AFitOfGamesThatNameNoOpponentKnowsNone) {
-    // Fitted on positions without opponents, the first weights of the
-    // opponent inputs must not keep their random start: the player sets
-    // those inputs and would value every end by noise.
-    SampleRandom random(17);
+// Positions of every stone count, each labelled with some end score.
+std::vector<Example> random_examples(std::uint64_t seed) {
+    SampleRandom random(seed);
     std::vector<Example> examples;
     for (int k = 0; k < 64; ++k) {
         const int thrown = 1 + k % 15;
         examples.push_back(Example{value_inputs(random_position(random, thrown), thrown), k % VALUE_CLASSES});
     }
+    return examples;
+}
+
+TEST(ValueModel, AFitOfGamesThatNameNoOpponentKnowsNone) {
+    // Fitted on positions without opponents, the first weights of the
+    // opponent inputs must not keep their random start: the player sets
+    // those inputs and would value every end by noise.
+    std::vector<Example> examples = random_examples(17);
     TrainOptions options;
     options.hidden = {8};
     options.epochs = 1;
@@ -183,12 +189,7 @@ TEST(ValueModel, AFitFromAModelGoesOnFromItsWeights) {
     // A fit that ignored its start would forget every earlier game, and one
     // that silenced the opponent inputs its few games never set would value
     // the engine and the draw player alike.
-    SampleRandom random(19);
-    std::vector<Example> examples;
-    for (int k = 0; k < 64; ++k) {
-        const int thrown = 1 + k % 15;
-        examples.push_back(Example{value_inputs(random_position(random, thrown), thrown), k % VALUE_CLASSES});
-    }
+    const std::vector<Example> examples = random_examples(19);
     const ValueNet start = random_net(5);
     TrainOptions options;
     options.hidden = {24, 12};
