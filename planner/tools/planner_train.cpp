@@ -126,6 +126,37 @@ std::vector<std::string> opponent_lines(const TrainingData& data, const Split& s
     return lines;
 }
 
+// The held-out loss before and from the fifth stone: a free guard zone
+// shapes the first part of an end only, and a model for it is judged there.
+std::vector<std::string> stone_lines(const Split& split, const ValueNet& fitted,
+                                     const ValueNet& previous) {
+    std::vector<std::string> lines;
+    const struct {
+        int first;
+        int last;
+    } ranges[] = {{1, 4}, {5, CURLING_STONES - 1}};
+    for (const auto& range : ranges) {
+        std::vector<Example> part;
+        for (std::size_t i = 0; i < split.held.size(); ++i) {
+            const int thrown = split.held_positions[i]->thrown;
+            if (thrown >= range.first && thrown <= range.last) {
+                part.push_back(split.held[i]);
+            }
+        }
+        if (part.empty()) {
+            continue;
+        }
+        std::ostringstream line;
+        line << "held-out positions after stones " << range.first << " to " << range.last << ": "
+             << part.size() << ", log loss " << mean_log_loss(fitted, part);
+        if (!previous.empty()) {
+            line << " (the previous model " << mean_log_loss(previous, part) << ")";
+        }
+        lines.push_back(line.str());
+    }
+    return lines;
+}
+
 bool read_model(const std::string& path, ValueNet& net) {
     std::string text;
     std::string error;
@@ -202,6 +233,11 @@ int run(Options options) {
     net.header = options.header;
     net.header.insert(net.header.end(), report.begin(), report.end());
     for (const std::string& text : report) {
+        std::cout << text << "\n";
+    }
+    // Not in the header: the shipped files' headers stay what their
+    // commands wrote.
+    for (const std::string& text : stone_lines(parts, net, previous)) {
         std::cout << text << "\n";
     }
     if (!write_text(options.out, format_value_net(net))) {
