@@ -96,6 +96,19 @@ std::string counts_model_line(const TrainingData& data, const Split& split,
     return line.str();
 }
 
+// One report line: the fitted model's held-out log loss on `part`, and the
+// previous model's beside it when there is one.
+std::string held_out_line(const std::string& what, const std::vector<Example>& part,
+                          const ValueNet& fitted, const ValueNet& previous) {
+    std::ostringstream line;
+    line << "held-out positions " << what << ": " << part.size() << ", log loss "
+         << mean_log_loss(fitted, part);
+    if (!previous.empty()) {
+        line << " (the previous model " << mean_log_loss(previous, part) << ")";
+    }
+    return line.str();
+}
+
 // The fitted and the previous model on the held-out positions of the
 // planner's games against each kind of opponent: what knowing the opponent
 // is worth shows here, not in the mean over every game.
@@ -115,13 +128,8 @@ std::vector<std::string> opponent_lines(const TrainingData& data, const Split& s
         if (against.empty()) {
             continue;
         }
-        std::ostringstream line;
-        line << "held-out positions of games against " << opponent << ": " << against.size()
-             << ", log loss " << mean_log_loss(fitted, against);
-        if (!previous.empty()) {
-            line << " (the previous model " << mean_log_loss(previous, against) << ")";
-        }
-        lines.push_back(line.str());
+        lines.push_back(held_out_line(std::string("of games against ") + opponent, against, fitted,
+                                      previous));
     }
     return lines;
 }
@@ -146,13 +154,9 @@ std::vector<std::string> stone_lines(const Split& split, const ValueNet& fitted,
         if (part.empty()) {
             continue;
         }
-        std::ostringstream line;
-        line << "held-out positions after stones " << range.first << " to " << range.last << ": "
-             << part.size() << ", log loss " << mean_log_loss(fitted, part);
-        if (!previous.empty()) {
-            line << " (the previous model " << mean_log_loss(previous, part) << ")";
-        }
-        lines.push_back(line.str());
+        lines.push_back(held_out_line("after stones " + std::to_string(range.first) + " to " +
+                                          std::to_string(range.last),
+                                      part, fitted, previous));
     }
     return lines;
 }
