@@ -10,6 +10,7 @@ started from by its contents, and the command that makes it); a gate that keeps 
 candidate whatever it plays like, or one that never keeps any.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -56,6 +57,11 @@ class TrainPlanner(unittest.TestCase):
         for path, sign in ((cls.start, 1), (cls.weak, -1)):
             with open(path, "w") as f:
                 f.write(as_the_stones_lie(sign))
+
+    @classmethod
+    def tearDownClass(cls):
+        # Each run plays some 4 MB of records; a kept copy per run fills /tmp.
+        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def train(self, folder):
         """The generation's model and its candidate, as text."""
