@@ -6,6 +6,7 @@
 # usage: scripts/train-planner.sh --seed S --generations G [--first N] [--from MODEL]
 #                                 [--previous MODEL] [--dir DIR]
 #                                 [--size full|toy] [--rule R] [--window K] [--opponent-inputs]
+#                                 [--warm-start] [--data-sims N] [--games OPPONENT=N]...
 #                                 [--concurrency K] [--install]
 #                                 [--slurm "SBATCH OPTIONS" --shards N]
 set -euo pipefail

@@ -39,6 +39,9 @@ SIZES = {
 }
 
 
+POOL = ("self", "engine", "draw", "previous")
+
+
 # Adam's first step when a fit goes on from the current model's weights: a
 # fresh fit's full step would soon undo what many earlier games taught it.
 WARM_RATE = 3e-4
@@ -221,6 +224,10 @@ def invocation(args, generation):
         words += ["--opponent-inputs"]
     if args.warm_start:
         words += ["--warm-start"]
+    if args.data_sims is not None:
+        words += ["--data-sims", str(args.data_sims)]
+    for name, games in args.games:
+        words += ["--games", f"{name}={games}"]
     for option, path in (("--from", args.given_start), ("--previous", args.previous)):
         if path is not None:
             words += [option, describe(os.path.abspath(path))]
@@ -247,7 +254,7 @@ def window_records(args, generation):
         if not os.path.exists(os.path.join(gen_dir, "model.txt")):
             sys.exit(f"train-planner: --window {args.window}: {gen_dir} holds no finished "
                      f"generation {g}; run it first (or copy its records there)")
-        for name in ("self", "engine", "draw", "previous"):
+        for name in POOL:
             record = os.path.join(gen_dir, f"{name}.jsonl")
             if os.path.exists(record):
                 with open(record) as f:
@@ -268,7 +275,8 @@ def fit(bin_dir, gen_dir, generation, args, size, current, previous, played):
               f"started from: {identify(current)}"]
     if previous is not None:
         header.append(f"the pool's earlier generation: {identify(previous)}")
-    header.append(f"build: {build_commit()}; fit seed {seed}; data budget --sims {size['data_sims']}")
+    budget = "the player's default" if size["data_sims"] is None else f"--sims {size['data_sims']}"
+    header.append(f"build: {build_commit()}; fit seed {seed}; data budget {budget}")
     header += [f"games against {name}: {games}, seed {match_seed}"
                for name, _, games, match_seed in played]
     earlier = window_records(args, generation)
@@ -386,6 +394,27 @@ def generation_step(runner, args, size, generation, current, previous):
     return model
 
 
+def pool_games(text):
+    """OPPONENT=N of --games."""
+    name, _, games = text.partition("=")
+    if name not in POOL or not games.isdigit():
+        raise argparse.ArgumentTypeError(
+            f"'{text}': give OPPONENT=N, OPPONENT one of {', '.join(POOL)} and N from 0")
+    return name, int(games)
+
+
+def sized(size, args):
+    """The size with the command's own budget and games per opponent."""
+    size = dict(size)
+    if args.data_sims is not None:
+        if args.data_sims < 0:
+            sys.exit("train-planner: --data-sims takes 0 (the default budget) or more")
+        size["data_sims"] = args.data_sims or None
+    for name, games in args.games:
+        size[name] = games
+    return size
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seed", type=int, required=True, help="the training seed")
@@ -418,6 +447,13 @@ def main():
                         help="fit each candidate from the current model's weights at a smaller "
                              "step instead of from random ones (the same layers; for a rule or "
                              "pool whose few games would not teach a fresh model enough)")
+    parser.add_argument("--data-sims", type=int, metavar="N",
+                        help="the data games' budget: --sims N for the planner that plays them, "
+                             "0 for the player's default (default: the size's, 12000)")
+    parser.add_argument("--games", action="append", default=[], type=pool_games,
+                        metavar="OPPONENT=N",
+                        help="games a generation plays against OPPONENT (self, engine, draw or "
+                             "previous) instead of the size's; repeatable")
     parser.add_argument("--concurrency", type=int, default=os.cpu_count() or 1,
                         help="games at once on this machine (default: the cores)")
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"),
@@ -441,7 +477,7 @@ def main():
         if args.start is None or not holds_model(args.start):
             args.start = shipped_model_file("none")
     args.start = os.path.abspath(args.start)
-    size = SIZES[args.size]
+    size = sized(SIZES[args.size], args)
     runner = Runner(args, os.path.abspath(args.bin))
     previous = os.path.abspath(args.previous) if args.previous else None
     current = args.start

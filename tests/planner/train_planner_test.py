@@ -67,7 +67,8 @@ class TrainPlanner(unittest.TestCase):
         """The generation's model and its candidate, as text."""
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "train_planner.py"),
                         "--seed", "11", "--generations", "1", "--size", "toy", "--from", self.start,
-                        "--dir", os.path.join(self.dir, folder), "--bin", BIN, "--concurrency", "2"],
+                        "--dir", os.path.join(self.dir, folder), "--bin", BIN, "--concurrency", "2",
+                        "--games", "draw=1"],
                        check=True, stdout=subprocess.DEVNULL)
         texts = []
         for name in ("model.txt", "candidate.txt"):
@@ -80,8 +81,9 @@ class TrainPlanner(unittest.TestCase):
         self.assertEqual([model, candidate], self.train("b"))
         header = [line for line in candidate.splitlines() if line.startswith("#")]
         for expected in ("generation 1 of training seed 11", "build: ", "games against self: 4",
-                         "games against engine: 2", "games against draw: 2", "held out",
-                         "made by: scripts/train-planner.sh --seed 11 --generations 1 --size toy --from ",
+                         "games against engine: 2", "games against draw: 1", "held out",
+                         "made by: scripts/train-planner.sh --seed 11 --generations 1 --size toy "
+                         "--games draw=1 --from ",
                          "started from: " + self.start + " (sha256 "):
             self.assertTrue(any(expected in line for line in header),
                             f"no '{expected}' in the candidate's header:\n" + "\n".join(header))
