@@ -66,7 +66,8 @@ bool reachable_rest(float x, float y) {
 
 }  // namespace
 
-std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state) {
+std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state,
+                                      int fine_net_from) {
     std::vector<Candidate> out;
     Builder make{api, out};
     for (int spin = 0; spin < 2; ++spin) {
@@ -129,9 +130,9 @@ std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE&
             }
         }
     }
-    if (state.shot_number >= LAST_SHOT - 1) {
-        // The last stones are judged exactly and cheaply: a finer net of
-        // draws over the house and more lines and weights on each stone.
+    if (state.shot_number >= fine_net_from) {
+        // A crowded house hides shots that no intention names: a finer net
+        // of draws over it and more lines and weights on each stone.
         for (int spin = 0; spin < 2; ++spin) {
             for (float radius : {0.3f, 0.6f, 0.9f, 1.3f}) {
                 for (int step = 0; step < 8; ++step) {

@@ -31,7 +31,11 @@ struct Candidate {
 // `state.shot_number`: draws to the tee and open parts of the house, guards,
 // freezes, come-arounds and draws beside each stone, hits on each stone in
 // play at several weights, both turns and three lines (full, and thin on
-// either side), and a throw-away.
-std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state);
+// either side), and a throw-away. From stone `fine_net_from` of the end on,
+// a finer net too: draws on rings over the house, and hits at more lines and
+// weights on each stone in the house (the run-backs and doubles no single
+// intention names).
+std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state,
+                                      int fine_net_from);
 
 }  // namespace planner

@@ -57,6 +57,12 @@ int run_command_line(int argc, char** argv) {
     app.add_option("--careful-reply", options.careful_reply,
                    "The other team's reply to a candidate is chosen by a one-shot look (0 or 1)")
         ->capture_default_str();
+    app.add_option("--fine-net-from", options.fine_net_from,
+                   "Stones from this number of the end on get a finer net of candidates: draws "
+                   "on four rings of the house and hits at more lines and weights on every "
+                   "stone in it (16: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 16));
     app.add_option("--shortlist", options.shortlist,
                    "Candidates that go on to the sampled look-ahead")
         ->capture_default_str()

@@ -27,7 +27,7 @@ TEST(Candidates, EveryStoneInPlayGetsAHitThatMovesIt) {
     for (int k = 0; k < 9; ++k) {
         state.stones[k] = stones[k];
     }
-    const std::vector<Candidate> candidates = make_candidates(physics(), state);
+    const std::vector<Candidate> candidates = make_candidates(physics(), state, LAST_SHOT - 1);
     for (int k = 0; k < 9; ++k) {
         bool aimed = false;
         bool moved = false;
@@ -52,7 +52,7 @@ TEST(Candidates, EveryStoneInPlayGetsAHitThatMovesIt) {
 TEST(Candidates, DrawsOnAnEmptySheetLandWhereAimed) {
     ASSERT_NE(physics().Simulation, nullptr);
     GAMESTATE empty{};
-    const std::vector<Candidate> candidates = make_candidates(physics(), empty);
+    const std::vector<Candidate> candidates = make_candidates(physics(), empty, LAST_SHOT - 1);
     int draws = 0;
     for (const Candidate& c : candidates) {
         if (c.intention != Intention::DRAW && c.intention != Intention::GUARD) {
@@ -82,6 +82,31 @@ TEST(Candidates, DrawsOnAnEmptySheetLandWhereAimed) {
         EXPECT_NEAR(y / samples, c.target.y, 0.10) << c.label;
     }
     EXPECT_GE(draws, 20);
+}
+
+// The finer net is what the late stones of a crowded house choose from;
+// a threshold read off by one, or ignored, hides it from the stones meant.
+TEST(Candidates, TheFinerNetStartsAtItsStone) {
+    ASSERT_NE(physics().Simulation, nullptr);
+    struct Case {
+        int fine_net_from;
+        int shot;
+        bool finer;
+    };
+    for (const Case& c : {Case{8, 7, false}, Case{8, 8, true}, Case{8, 13, true},
+                          Case{14, 13, false}, Case{16, 15, false}}) {
+        GAMESTATE state{};
+        state.shot_number = c.shot;
+        state.stones[0] = StonePosition{2.2f, 4.7f};
+        std::size_t rings = 0;
+        std::size_t lines = 0;
+        for (const Candidate& k : make_candidates(physics(), state, c.fine_net_from)) {
+            rings += k.label.rfind("draw 0.3 m", 0) == 0 ? 1 : 0;
+            lines += k.label.rfind("soft hit", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(rings > 0, c.finer) << "from " << c.fine_net_from << ", shot " << c.shot;
+        EXPECT_EQ(lines > 0, c.finer) << "from " << c.fine_net_from << ", shot " << c.shot;
+    }
 }
 
 }  // namespace
