@@ -59,6 +59,10 @@ struct Builder {
     }
 };
 
+// Speed at the struck stone (0.1 m/s): about 8.5 m/s at release, within
+// the library's 10 m/s.
+constexpr float HEAVY_STRENGTH = 80.0f;
+
 bool reachable_rest(float x, float y) {
     return x > STONE_RADIUS + 0.02f && x < static_cast<float>(CURLING_SHEET_WIDTH) - STONE_RADIUS - 0.02f &&
            y > BACK_Y + 0.05f && y < HOG_Y - 0.3f;
@@ -67,7 +71,7 @@ bool reachable_rest(float x, float y) {
 }  // namespace
 
 std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state,
-                                      int fine_net_from) {
+                                      int fine_net_from, int heavy_from) {
     std::vector<Candidate> out;
     Builder make{api, out};
     for (int spin = 0; spin < 2; ++spin) {
@@ -154,6 +158,20 @@ std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE&
                 for (float offset : {-0.2f, -0.06f, 0.06f, 0.2f}) {
                     make.hit(k, name, s, offset, 8.0f, spin, "soft hit");
                     make.hit(k, name, s, offset, 18.0f, spin, "firm hit");
+                }
+            }
+        }
+    }
+    if (state.shot_number >= heavy_from) {
+        for (int spin = 0; spin < 2; ++spin) {
+            for (int k = 0; k < STONES; ++k) {
+                const StonePosition& s = state.stones[k];
+                if (!stone_in_play(s) || k == state.shot_number) {
+                    continue;
+                }
+                const std::string name = stone_name(state, k);
+                for (float offset : {-0.16f, -0.08f, 0.0f, 0.08f, 0.16f}) {
+                    make.hit(k, name, s, offset, HEAVY_STRENGTH, spin, "heavy hit");
                 }
             }
         }

@@ -34,8 +34,11 @@ struct Candidate {
 // either side), and a throw-away. From stone `fine_net_from` of the end on,
 // a finer net too: draws on rings over the house, and hits at more lines and
 // weights on each stone in the house (the run-backs and doubles no single
-// intention names).
+// intention names). From stone `heavy_from` on, heavy hits too: every stone
+// in play struck near the speed limit at five lines. The noise is on the
+// speeds themselves, so the faster the stone the truer its line, and a
+// heavy hit clears what it meets: the surest double or blank.
 std::vector<Candidate> make_candidates(const SimulatorApi& api, const GAMESTATE& state,
-                                      int fine_net_from);
+                                      int fine_net_from, int heavy_from = CURLING_STONES);
 
 }  // namespace planner

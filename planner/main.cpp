@@ -63,6 +63,11 @@ int run_command_line(int argc, char** argv) {
                    "stone in it (16: none)")
         ->capture_default_str()
         ->check(CLI::Range(0, 16));
+    app.add_option("--heavy-from", options.heavy_from,
+                   "Stones from this number of the end on get heavy hits: every stone in play "
+                   "struck at about 8.5 m/s at five lines (16: none)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 16));
     app.add_option("--shortlist", options.shortlist,
                    "Candidates that go on to the sampled look-ahead")
         ->capture_default_str()

@@ -337,7 +337,9 @@ std::vector<Candidate> Planner::candidates_for(const GAMESTATE& root, const Game
                                                std::int64_t& simulations,
                                                const std::function<bool()>& in_time) const {
     return with_plans(root, game,
-                      shortlist(root, make_candidates(api_, root, options_.fine_net_from),
+                      shortlist(root,
+                                make_candidates(api_, root, options_.fine_net_from,
+                                                options_.heavy_from),
                                 simulations, in_time));
 }
 

@@ -34,6 +34,8 @@ int run_command_line(int argc, char** argv) {
     app.add_option("--threads", options.threads, "threads")->capture_default_str();
     app.add_option("--careful-from", options.careful_from, "careful look-ahead from this stone")
         ->capture_default_str();
+    app.add_option("--heavy-from", options.heavy_from, "heavy hits from this stone on")
+        ->capture_default_str();
     app.add_option("--shortlist", options.shortlist, "candidates sampled")->capture_default_str();
     app.add_option("--stratify", options.stratify,
                    "low-discrepancy noise: 0 none, 1 the execution, 2 the reply too")
