@@ -30,7 +30,7 @@ struct PlannerOptions {
     bool careful_reply = true;   // and the other team's reply to the candidate always
     int leaf_after = 1;          // look-ahead stones after the candidate before the model values the rest (16: play the end out)
     int fine_net_from = 8;       // stones from this one on get the finer net of candidates
-    int heavy_from = CURLING_STONES;  // stones from this one on get heavy hits (16: none)
+    int heavy_from = 15;         // stones from this one on get heavy hits (16: none)
     std::size_t shortlist = 32;  // candidates that go on to the sampled look-ahead
     double refine_share = 0.2;   // of the budget, for shifting the finalists' shots
     // The model that values the positions the look-ahead stops at; none:
