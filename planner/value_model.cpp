@@ -34,21 +34,6 @@ int placed_stones(const GAMESTATE& state, int thrown, int team, Placed* out) {
     return count;
 }
 
-void softmax(const float* logits, ValueChances& chances) {
-    double top = logits[0];
-    for (int c = 1; c < VALUE_CLASSES; ++c) {
-        top = std::max(top, static_cast<double>(logits[c]));
-    }
-    double sum = 0.0;
-    for (int c = 0; c < VALUE_CLASSES; ++c) {
-        chances[static_cast<std::size_t>(c)] = std::exp(static_cast<double>(logits[c]) - top);
-        sum += chances[static_cast<std::size_t>(c)];
-    }
-    for (double& p : chances) {
-        p /= sum;
-    }
-}
-
 // A network of the given sizes, every weight zero.
 ValueNet shaped_net(const std::vector<int>& sizes) {
     ValueNet net;
@@ -60,16 +45,7 @@ ValueNet shaped_net(const std::vector<int>& sizes) {
     return net;
 }
 
-// The input set against an opponent of kind `opponent` (1 or more).
-int opponent_input(int opponent, bool opponent_hammer) {
-    return VALUE_POSITION_INPUTS + 2 * (opponent - 1) + (opponent_hammer ? 0 : 1);
-}
-
 }  // namespace
-
-bool mirrored_input(int i) {
-    return i < VALUE_STONE_INPUTS && i % VALUE_SLOT_INPUTS == 1;
-}
 
 ValueInputs value_inputs(const GAMESTATE& state, int thrown) {
     ValueInputs in{};
@@ -151,154 +127,16 @@ void ValueNet::prepare() {
     for (std::size_t l = 0; l < weights.size(); ++l) {
         const int n_in = sizes[l];
         const int n_out = sizes[l + 1];
-        std::vector<float> t(weights[l].size());
+        const int stride = column_stride(n_out);
+        std::vector<float> t(static_cast<std::size_t>(n_in * stride), 0.0f);
         for (int o = 0; o < n_out; ++o) {
             for (int i = 0; i < n_in; ++i) {
-                t[static_cast<std::size_t>(i * n_out + o)] =
+                t[static_cast<std::size_t>(i * stride + o)] =
                     weights[l][static_cast<std::size_t>(o * n_in + i)];
             }
         }
         columns.push_back(std::move(t));
     }
-}
-
-namespace {
-
-// The resolver that picks a clone runs while the program is being loaded,
-// before ThreadSanitizer's runtime is up, and crashes under it: there, one
-// plain version (the same bits).
-#if defined(__SANITIZE_THREAD__)
-#define WIDE_CLONES
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define WIDE_CLONES
-#endif
-#endif
-#ifndef WIDE_CLONES
-#define WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
-// out += x * column, element by element: no sum is reordered, so every
-// instruction set gives the same bits, and the wide one is several times
-// faster.
-WIDE_CLONES void add_scaled(float* __restrict out, const float* __restrict column, float x,
-                            int n) {
-    for (int o = 0; o < n; ++o) {
-        out[o] += column[o] * x;
-    }
-}
-
-void rectify(float* values, int n) {
-    for (int o = 0; o < n; ++o) {
-        values[o] = std::max(values[o], 0.0f);
-    }
-}
-
-// The layers after the first, from `hidden` (the first layer's rectified
-// output, overwritten).
-void upper_layers(const ValueNet& net, float* hidden, float* logits) {
-    float buffer[VALUE_MAX_UNITS];
-    float* in = hidden;
-    const std::size_t layers = net.weights.size();
-    for (std::size_t l = 1; l < layers; ++l) {
-        const int n_in = net.sizes[l];
-        const int n_out = net.sizes[l + 1];
-        float* out = l + 1 == layers ? logits : (in == hidden ? buffer : hidden);
-        std::copy(net.biases[l].begin(), net.biases[l].end(), out);
-        const float* columns = net.columns[l].data();
-        for (int i = 0; i < n_in; ++i) {
-            if (in[i] != 0.0f) {
-                add_scaled(out, columns + static_cast<std::ptrdiff_t>(i) * n_out, in[i], n_out);
-            }
-        }
-        if (l + 1 < layers) {
-            rectify(out, n_out);
-        }
-        in = out;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The first layer, split into the inputs the mirror keeps and those it
-// turns over: the position is kept + turned, its mirror kept - turned, so
-// both cost one pass over the inputs.
-void first_layer(const ValueNet& net, const ValueInputs& inputs, float* kept, float* turned) {
-    const int n_hidden = net.sizes[1];
-    std::fill(turned, turned + n_hidden, 0.0f);
-    std::copy(net.biases[0].begin(), net.biases[0].end(), kept);
-    const float* columns = net.columns[0].data();
-    for (int i = 0; i < VALUE_INPUTS; ++i) {
-        const float x = inputs[static_cast<std::size_t>(i)];
-        if (x != 0.0f) {
-            add_scaled(mirrored_input(i) ? turned : kept,
-                       columns + static_cast<std::ptrdiff_t>(i) * n_hidden, x, n_hidden);
-        }
-    }
-}
-
-ValueChances upper_chances(const ValueNet& net, const float* kept, const float* turned) {
-    const int n_hidden = net.sizes[1];
-    float direct[VALUE_MAX_UNITS];
-    float mirrored[VALUE_MAX_UNITS];
-    for (int o = 0; o < n_hidden; ++o) {
-        direct[o] = kept[o] + turned[o];
-        mirrored[o] = kept[o] - turned[o];
-    }
-    float a[VALUE_CLASSES];
-    float b[VALUE_CLASSES];
-    if (net.weights.size() == 1) {
-        std::copy(direct, direct + VALUE_CLASSES, a);
-        std::copy(mirrored, mirrored + VALUE_CLASSES, b);
-    } else {
-        rectify(direct, n_hidden);
-        rectify(mirrored, n_hidden);
-        upper_layers(net, direct, a);
-        upper_layers(net, mirrored, b);
-    }
-    float mean[VALUE_CLASSES];
-    for (int c = 0; c < VALUE_CLASSES; ++c) {
-        mean[c] = 0.5f * (a[c] + b[c]);
-    }
-    ValueChances chances{};
-    softmax(mean, chances);
-    return chances;
-}
-
-}  // namespace
-
-ValueChances value_chances(const ValueNet& net, const ValueInputs& inputs) {
-    float kept[VALUE_MAX_UNITS];
-    float turned[VALUE_MAX_UNITS];
-    first_layer(net, inputs, kept, turned);
-    return upper_chances(net, kept, turned);
-}
-
-ChancesByOpponent value_chances_by_opponent(const ValueNet& net, const ValueInputs& inputs,
-                                            bool opponent_hammer) {
-    float kept[VALUE_MAX_UNITS];
-    float turned[VALUE_MAX_UNITS];
-    first_layer(net, inputs, kept, turned);
-    ChancesByOpponent chances{};
-    chances[0] = upper_chances(net, kept, turned);
-    const int n_hidden = net.sizes[1];
-    for (int kind = 1; kind < VALUE_OPPONENT_KINDS; ++kind) {
-        // The one input set against this opponent, added as first_layer
-        // adds it.
-        const int input = opponent_input(kind, opponent_hammer);
-        float with[VALUE_MAX_UNITS];
-        std::copy(kept, kept + n_hidden, with);
-        add_scaled(with, net.columns[0].data() + static_cast<std::ptrdiff_t>(input) * n_hidden,
-                   1.0f, n_hidden);
-        chances[static_cast<std::size_t>(kind)] = upper_chances(net, with, turned);
-    }
-    return chances;
-}
-
-ValueChances value_chances(const ValueNet& net, const GAMESTATE& state, int thrown) {
-    return value_chances(net, value_inputs(state, thrown));
 }
 
 std::string format_value_net(const ValueNet& net) {

@@ -48,11 +48,18 @@ inline constexpr int VALUE_OPPONENT_KINDS = 3;  // self, engine, draw
 inline constexpr int VALUE_OPPONENT_INPUTS = 2 * (VALUE_OPPONENT_KINDS - 1);
 inline constexpr int VALUE_INPUTS = VALUE_POSITION_INPUTS + VALUE_OPPONENT_INPUTS;
 
+// The input set against an opponent of kind `opponent` (1 or more).
+inline constexpr int opponent_input(int opponent, bool opponent_hammer) {
+    return VALUE_POSITION_INPUTS + 2 * (opponent - 1) + (opponent_hammer ? 0 : 1);
+}
+
 using ValueInputs = std::array<float, VALUE_INPUTS>;
 using ValueChances = std::array<double, VALUE_CLASSES>;
 
 // Whether input i changes sign in the mirror image (the stones' across).
-bool mirrored_input(int i);
+inline constexpr bool mirrored_input(int i) {
+    return i < VALUE_STONE_INPUTS && i % VALUE_SLOT_INPUTS == 1;
+}
 
 // The inputs of the position with `thrown` stones thrown (0 to 15): stones
 // of odd index belong to the team with the hammer.
@@ -87,7 +94,8 @@ struct ValueNet {
     std::vector<std::string> header;  // what made it: commit, seeds, games, report
     std::vector<EndScoreTable> end_scores;  // by opponent, from the same games
     // The weights input by input (each layer's transpose), which is how
-    // value_chances reads them; made by prepare().
+    // value_chances reads them; made by prepare(). Each column is padded
+    // with zeros to column_stride(outputs) floats.
     std::vector<std::vector<float>> columns;
     // Whether any opponent input has a weight (prepare() tells): a model
     // that knows no opponents is valued once for all of them.
@@ -98,6 +106,13 @@ struct ValueNet {
     // Fills `columns` from `weights`; needed after the weights change.
     void prepare();
 };
+
+// The floats a column of weights to `outputs` units takes in
+// ValueNet::columns: eight at a time, as the evaluation reads them.
+inline constexpr int VALUE_LANE = 8;
+inline constexpr int column_stride(int outputs) {
+    return (outputs + VALUE_LANE - 1) / VALUE_LANE * VALUE_LANE;
+}
 
 // A network of the given hidden sizes (at most VALUE_MAX_UNITS each), every
 // weight zero.

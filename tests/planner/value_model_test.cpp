@@ -6,9 +6,12 @@
 // nobody measured, a swapped label teaches the planner to give ends away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "match/records/record_lines.h"
 #include "net_training.h"
@@ -21,8 +24,8 @@ namespace {
 
 using namespace planner;
 
-ValueNet random_net(std::uint64_t seed) {
-    ValueNet net = zero_value_net({24, 12});
+ValueNet random_net(std::uint64_t seed, const std::vector<int>& hidden = {24, 12}) {
+    ValueNet net = zero_value_net(hidden);
     SampleRandom random(seed);
     for (std::size_t l = 0; l < net.weights.size(); ++l) {
         for (float& w : net.weights[l]) {
@@ -229,6 +232,91 @@ TEST(ValueModel, EachOpponentIsValuedAsItsInputsSay) {
         }
     }
     EXPECT_GT(differing, 0) << "the opponent inputs changed nothing";
+}
+
+// The model as written down, one unit at a time: its bias, then weight
+// times input for each input that is not zero, in order (the first layer's
+// inputs that the mirror keeps and those it turns over summed apart).
+std::vector<float> plain_layer(const ValueNet& net, std::size_t l, const std::vector<float>& in,
+                               bool bias, bool (*counts)(int)) {
+    const int n_in = net.sizes[l];
+    std::vector<float> out(static_cast<std::size_t>(net.sizes[l + 1]));
+    for (std::size_t o = 0; o < out.size(); ++o) {
+        float sum = bias ? net.biases[l][o] : 0.0f;
+        for (int i = 0; i < n_in; ++i) {
+            const float x = in[static_cast<std::size_t>(i)];
+            if (x != 0.0f && counts(i)) {
+                sum += net.weights[l][o * static_cast<std::size_t>(n_in) + static_cast<std::size_t>(i)] * x;
+            }
+        }
+        out[o] = sum;
+    }
+    return out;
+}
+
+ValueChances plain_chances(const ValueNet& net, const ValueInputs& inputs) {
+    const std::vector<float> x(inputs.begin(), inputs.end());
+    const std::vector<float> kept = plain_layer(net, 0, x, true, [](int i) { return !mirrored_input(i); });
+    const std::vector<float> turned = plain_layer(net, 0, x, false, [](int i) { return mirrored_input(i); });
+    std::vector<float> logits[2];
+    for (int side = 0; side < 2; ++side) {
+        std::vector<float> units(kept.size());
+        for (std::size_t o = 0; o < units.size(); ++o) {
+            units[o] = side == 0 ? kept[o] + turned[o] : kept[o] - turned[o];
+        }
+        for (std::size_t l = 1; l < net.weights.size(); ++l) {
+            for (float& u : units) {
+                u = std::max(u, 0.0f);
+            }
+            units = plain_layer(net, l, units, true, [](int) { return true; });
+        }
+        logits[side] = units;
+    }
+    ValueChances chances{};
+    double top = -1e300;
+    for (int c = 0; c < VALUE_CLASSES; ++c) {
+        top = std::max(top, static_cast<double>(0.5f * (logits[0][c] + logits[1][c])));
+    }
+    double sum = 0.0;
+    for (int c = 0; c < VALUE_CLASSES; ++c) {
+        chances[static_cast<std::size_t>(c)] =
+            std::exp(static_cast<double>(0.5f * (logits[0][c] + logits[1][c])) - top);
+        sum += chances[static_cast<std::size_t>(c)];
+    }
+    for (double& p : chances) {
+        p /= sum;
+    }
+    return chances;
+}
+
+// The player's evaluation reads the weights eight outputs at a time, skips
+// the zero inputs and may use wide instructions; it must give the bits of
+// the plain sums above, for layers of any width. Another order of adding,
+// a fused multiply-add or a misread padding changes which of two close
+// shots the planner plays, on some machines and not others, and nothing
+// else notices.
+TEST(ValueModel, TheEvaluationGivesTheBitsOfThePlainSums) {
+    ValueNet shipped;
+    std::string error;
+    ASSERT_TRUE(read_value_net(PLANNER_DATA_DIR "/value_model.txt", shipped, error)) << error;
+    const ValueNet nets[] = {random_net(21, {20, 13}), random_net(22, {72}), random_net(23, {9, 70, 5}),
+                             shipped};
+    SampleRandom random(29);
+    for (std::size_t n = 0; n < std::size(nets); ++n) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const int thrown = trial % 16;
+            ValueInputs inputs = value_inputs(random_position(random, thrown), thrown);
+            const bool opponent_hammer = trial % 2 == 1;
+            const ChancesByOpponent by = value_chances_by_opponent(nets[n], inputs, opponent_hammer);
+            for (int kind = 0; kind < VALUE_OPPONENT_KINDS; ++kind) {
+                set_opponent(inputs, kind, opponent_hammer);
+                const ValueChances plain = plain_chances(nets[n], inputs);
+                ASSERT_EQ(value_chances(nets[n], inputs), plain) << "net " << n << ", trial " << trial;
+                ASSERT_EQ(by[static_cast<std::size_t>(kind)], plain)
+                    << "net " << n << ", trial " << trial << ", kind " << kind;
+            }
+        }
+    }
 }
 
 // Each rule plays the model shipped for its game: the five-rock file's
