@@ -39,17 +39,22 @@ using Lane = float __attribute__((vector_size(VALUE_LANE * sizeof(float))));
 // The lanes of outputs held in registers while the inputs go by.
 constexpr int GROUP = 8;
 
+// 1 when x is not zero, 0 when it is. Read as bits, so that the test is an
+// integer one without branches: a float is zero when all but its sign bit
+// are.
+inline __attribute__((always_inline)) int nonzero(float x) {
+    std::uint32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7fffffffU) != 0 ? 1 : 0;
+}
+
 // The inputs that are not zero, in order: those are all a sum adds (the
 // rectifier leaves about half of them zero).
-inline __attribute__((always_inline)) int nonzero_inputs(const float* in, int n, int* nonzero) {
-    // Read as bits, so that the test is an integer one without branches:
-    // a float is zero when all but its sign bit are.
+inline __attribute__((always_inline)) int nonzero_inputs(const float* in, int n, int* listed) {
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        std::uint32_t bits;
-        __builtin_memcpy(&bits, in + i, sizeof bits);
-        nonzero[count] = i;
-        count += (bits & 0x7fffffffU) != 0 ? 1 : 0;
+        listed[count] = i;
+        count += nonzero(in[i]);
     }
     return count;
 }
@@ -59,14 +64,14 @@ inline __attribute__((always_inline)) int nonzero_inputs(const float* in, int n,
 template <int LANES>
 inline __attribute__((always_inline)) void add_columns(float* out, const float* columns,
                                                        int stride, const float* in,
-                                                       const int* nonzero, int count) {
+                                                       const int* listed, int count) {
     Lane sum[LANES];
 #pragma GCC unroll 8
     for (int j = 0; j < LANES; ++j) {
         __builtin_memcpy(&sum[j], out + j * VALUE_LANE, sizeof(Lane));
     }
     for (int k = 0; k < count; ++k) {
-        const int i = nonzero[k];
+        const int i = listed[k];
         const float x = in[i];
         const Lane scale = {x, x, x, x, x, x, x, x};
         const float* column = columns + static_cast<std::ptrdiff_t>(i) * stride;
@@ -86,21 +91,21 @@ inline __attribute__((always_inline)) void add_columns(float* out, const float* 
 // One layer's sums: out (column_stride(n_out) floats, starting from the
 // biases or zero) plus the weighted listed inputs.
 inline __attribute__((always_inline)) void add_layer(float* out, const float* columns, int n_out,
-                                                     const float* in, const int* nonzero,
+                                                     const float* in, const int* listed,
                                                      int count) {
     const int stride = column_stride(n_out);
     for (int lane = 0; lane < stride / VALUE_LANE; lane += GROUP) {
         float* part = out + lane * VALUE_LANE;
         const float* part_columns = columns + lane * VALUE_LANE;
         switch (std::min(stride / VALUE_LANE - lane, GROUP)) {
-            case 1: add_columns<1>(part, part_columns, stride, in, nonzero, count); break;
-            case 2: add_columns<2>(part, part_columns, stride, in, nonzero, count); break;
-            case 3: add_columns<3>(part, part_columns, stride, in, nonzero, count); break;
-            case 4: add_columns<4>(part, part_columns, stride, in, nonzero, count); break;
-            case 5: add_columns<5>(part, part_columns, stride, in, nonzero, count); break;
-            case 6: add_columns<6>(part, part_columns, stride, in, nonzero, count); break;
-            case 7: add_columns<7>(part, part_columns, stride, in, nonzero, count); break;
-            default: add_columns<GROUP>(part, part_columns, stride, in, nonzero, count); break;
+            case 1: add_columns<1>(part, part_columns, stride, in, listed, count); break;
+            case 2: add_columns<2>(part, part_columns, stride, in, listed, count); break;
+            case 3: add_columns<3>(part, part_columns, stride, in, listed, count); break;
+            case 4: add_columns<4>(part, part_columns, stride, in, listed, count); break;
+            case 5: add_columns<5>(part, part_columns, stride, in, listed, count); break;
+            case 6: add_columns<6>(part, part_columns, stride, in, listed, count); break;
+            case 7: add_columns<7>(part, part_columns, stride, in, listed, count); break;
+            default: add_columns<GROUP>(part, part_columns, stride, in, listed, count); break;
         }
     }
 }
@@ -128,9 +133,7 @@ WIDE_CLONES void first_layer(const ValueNet& net, const float* inputs, float* ke
     int n_kept = 0;
     int n_turned = 0;
     for (int i = 0; i < VALUE_INPUTS; ++i) {
-        std::uint32_t bits;
-        __builtin_memcpy(&bits, inputs + i, sizeof bits);
-        const int used = (bits & 0x7fffffffU) != 0 ? 1 : 0;
+        const int used = nonzero(inputs[i]);
         const int turns = mirrored_input(i) ? 1 : 0;
         kept_inputs[n_kept] = i;
         turned_inputs[n_turned] = i;
@@ -168,11 +171,11 @@ WIDE_CLONES void logits_of(const ValueNet& net, const Units* kept, int kinds, co
         for (std::size_t l = 1; l < layers; ++l) {
             const int n_in = net.sizes[l];
             rectify(in, n_in);
-            int nonzero[VALUE_MAX_UNITS];
-            const int count = nonzero_inputs(in, n_in, nonzero);
+            int listed[VALUE_MAX_UNITS];
+            const int count = nonzero_inputs(in, n_in, listed);
             float* out = in == sums[0] ? sums[1] : sums[0];
             start_sums(out, net.biases[l]);
-            add_layer(out, net.columns[l].data(), net.sizes[l + 1], in, nonzero, count);
+            add_layer(out, net.columns[l].data(), net.sizes[l + 1], in, listed, count);
             in = out;
         }
         std::copy(in, in + VALUE_CLASSES, logits[p]);

@@ -18,18 +18,10 @@ Each trial appends one JSON line: its number, player 1's lead before the
 end, the end's score for player 1 and the final margin.
 """
 import argparse
-import ctypes
-import fcntl
 import json
 import os
 import random
-import select
-import shlex
-import struct
-import subprocess
 import sys
-import termios
-import time
 
 SPREAD = 0.145
 ENDS = 8
@@ -47,46 +39,8 @@ def import_module():
 
 
 cs = import_module()
-
-
-def format_float(value):
-    """The shortest text that reads back as the same single-precision float."""
-    single = ctypes.c_float(value).value
-    for digits in range(6, 10):
-        text = "%.*g" % (digits, single)
-        if ctypes.c_float(float(text)).value == single:
-            return text
-    return text
-
-
-class Player:
-    """A protocol player; a command is sent only once the last one was read."""
-
-    def __init__(self, command):
-        self.process = subprocess.Popen(shlex.split(command), stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, bufsize=0)
-
-    def send(self, line):
-        fd = self.process.stdin.fileno()
-        os.write(fd, (line + "\n").encode())
-        while struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, struct.pack("i", 0)))[0]:
-            time.sleep(0.0005)
-
-    def reply(self, timeout_s=120):
-        data = b""
-        while not (b"\n" in data or data.startswith(b"READYOK") or len(data.split()) >= 4):
-            ready, _, _ = select.select([self.process.stdout], [], [], timeout_s)
-            if not ready:
-                raise RuntimeError("no reply in time")
-            chunk = os.read(self.process.stdout.fileno(), 4096)
-            if not chunk:
-                raise RuntimeError("the player ended")
-            data += chunk
-        return data.decode().strip()
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=30)
+sys.path.insert(0, HERE)
+from protocol_player import Player, format_float  # noqa: E402
 
 
 def situations(records):

@@ -13,45 +13,15 @@ read, as the runner does.
 usage: same_positions.py RECORD "COMMAND A" "COMMAND B" [--positions 400] [--seed 5]
 """
 import argparse
-import fcntl
 import json
 import os
 import random
-import shlex
 import statistics
-import subprocess
-import termios
+import sys
 import time
 
-
-class Player:
-    def __init__(self, command):
-        self.process = subprocess.Popen(shlex.split(command), stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE)
-        self.pending = b""
-
-    def send(self, line):
-        self.process.stdin.write(line.encode() + b"\n")
-        self.process.stdin.flush()
-        unread = bytearray(4)
-        while True:
-            fcntl.ioctl(self.process.stdin.fileno(), termios.FIONREAD, unread)
-            if int.from_bytes(unread, "little") == 0:
-                return
-            time.sleep(0.0002)
-
-    def await_word(self, word):
-        # Replies end without a newline: read whatever comes until the word.
-        while word not in self.pending:
-            chunk = os.read(self.process.stdout.fileno(), 4096)
-            if not chunk:
-                raise SystemExit(f"same_positions: the player ended before {word.decode()}")
-            self.pending += chunk
-        self.pending = b""
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from protocol_player import Player, format_float  # noqa: E402
 
 
 def stone_group(shot):
@@ -76,17 +46,19 @@ def main():
     for player in players:
         player.send("NEWGAME")
         player.send("ISREADY")
-        player.await_word(b"READYOK")
+        if player.reply() != "READYOK":
+            raise SystemExit("same_positions: a player did not answer ISREADY")
     times = {"all": ([], [])}
     for k, row in enumerate(drawn):
-        position = "POSITION " + " ".join(f"{c:.9g}" for stone in row["position"] for c in stone)
+        position = "POSITION " + " ".join(format_float(c) for stone in row["position"] for c in stone)
         state = f"SETSTATE {row['shot']} {row['end']} {last_end} {row['side']}"
         for i in (0, 1) if k % 2 == 0 else (1, 0):
             players[i].send(position)
             players[i].send(state)
             start = time.perf_counter()
             players[i].send("GO 300000 300000")
-            players[i].await_word(b"BESTSHOT")
+            if not players[i].reply().startswith("BESTSHOT"):
+                raise SystemExit("same_positions: a player did not answer GO with BESTSHOT")
             ms = (time.perf_counter() - start) * 1000.0
             for group in ("all", stone_group(row["shot"])):
                 times.setdefault(group, ([], []))[i].append(ms)
