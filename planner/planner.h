@@ -52,8 +52,11 @@ struct PlannerOptions {
     std::vector<EndScoreModel> opponents = known_opponents();
 };
 
-// Simulated shots per decision by default (the late stones' budget).
-inline constexpr std::int64_t DEFAULT_SIMS = 52000;
+// Simulated shots per decision by default (the late stones' budget). The
+// finer net and the heavy hits made a simulated shot dearer; this buys the
+// think of the planner measured before them, and above it the budget buys
+// little (bench/planner/RESULTS.md).
+inline constexpr std::int64_t DEFAULT_SIMS = 46000;
 
 // What curling-planner plays with no options but the threads and the rule:
 // the shipped value model for the rule when the shipped file holds one

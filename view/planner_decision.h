@@ -16,7 +16,7 @@ namespace view {
 // What curling-planner is told on its command line, for a fixed budget.
 struct PlannerSettings {
     // Simulated shots of a decision on stones 8 to 15; earlier stones get a share.
-    std::int64_t sims = 52000;
+    std::int64_t sims = planner::DEFAULT_SIMS;
     std::uint64_t seed = 1;
     float spread = 0.145f;
     int threads = 1;  // the answer does not depend on it
