@@ -38,7 +38,9 @@ def positions(record, player):
 def values(show, row, seed, mode):
     """Each candidate's (value, samples) in one decision."""
     shot = row["shot"]
-    sims = 52000 if shot >= 8 else 17333  # the default budget's share of this stone
+    # curling-planner's default budget (planner::DEFAULT_SIMS) and the third
+    # of it that stones 2 to 7 get; planner-show spends what it is given
+    sims = 46000 if shot >= 8 else 15333
     stones = [str(v) for stone in row["position"] for v in stone]
     out = subprocess.run([show, "--stones", *stones, "--shot", str(shot), "--end", str(row["end"]),
                           "--sims", str(sims), "--shortlist", "2", "--top", "100",
